@@ -1,9 +1,9 @@
-// The network page: UNC paths and favourites, smb:// addresses opened through a GVfs mount,
-// cast-device discovery against fake devices, and what a cast request reports.
-#include "FakeEngineSession.h"
+// The network page: UNC paths and favourites, smb:// addresses (and their passwords) opened
+// through a GVfs mount, cast-device discovery against fake devices, and the stream server.
+// Casting itself is tried against an independent device in tests/online/tst_cast_device.
 #include "FakeHttpServer.h"
 #include "TestFiles.h"
-#include "online/CastSession.h"
+#include "app/AppIdentity.h"
 #include "online/MediaStreamServer.h"
 #include "settings/CastDiscovery.h"
 #include "settings/NetworkBrowserWidget.h"
@@ -12,17 +12,12 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPointer>
-#include <QProcess>
-#include <QSslKey>
-#include <QSslServer>
-#include <QSslSocket>
-#include <QtEndian>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -189,17 +184,19 @@ private slots:
             QCOMPARE(server->requests().size(), 1);
     }
 
+    // Only the secret address answers; ranges as a seeking device asks for them.
     void streamServerRanges_data()
     {
-        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("path"); // "secret": the server's own
         QTest::addColumn<QByteArray>("range"); // empty: none
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("whole") << "/stream" << QByteArray() << 200 << QByteArray("abcdefghij");
-        QTest::newRow("middle") << "/stream" << QByteArray("bytes=1-3") << 206 << QByteArray("bcd");
-        QTest::newRow("last two") << "/stream" << QByteArray("bytes=-2") << 206 << QByteArray("ij");
-        QTest::newRow("open end") << "/stream" << QByteArray("bytes=8-") << 206 << QByteArray("ij");
-        QTest::newRow("past the end") << "/stream" << QByteArray("bytes=10-") << 416 << QByteArray();
+        QTest::newRow("whole") << "secret" << QByteArray() << 200 << QByteArray("abcdefghij");
+        QTest::newRow("middle") << "secret" << QByteArray("bytes=1-3") << 206 << QByteArray("bcd");
+        QTest::newRow("last two") << "secret" << QByteArray("bytes=-2") << 206 << QByteArray("ij");
+        QTest::newRow("open end") << "secret" << QByteArray("bytes=8-") << 206 << QByteArray("ij");
+        QTest::newRow("past the end") << "secret" << QByteArray("bytes=10-") << 416 << QByteArray();
+        QTest::newRow("the plain stream path") << "/stream" << QByteArray() << 404 << QByteArray();
         QTest::newRow("other path") << "/etc/passwd" << QByteArray() << 404 << QByteArray();
     }
     void streamServerRanges()
@@ -208,9 +205,12 @@ private slots:
         QFETCH(QByteArray, range);
         QTemporaryDir dir;
         MediaStreamServer server;
-        QVERIFY(server.serve(writeTestFile(dir.filePath("a.mp3"), "abcdefghij")));
+        QVERIFY(server.serve(writeTestFile(dir.filePath("a.mp3"), "abcdefghij"), QHostAddress::LocalHost));
+        QUrl url(server.streamUrl());
+        if (path != u"secret")
+            url.setPath(path);
         QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path)));
+        QNetworkRequest request(url);
         if (!range.isEmpty())
             request.setRawHeader("Range", range);
         QNetworkReply *reply = network.get(request);
@@ -220,92 +220,38 @@ private slots:
         delete reply;
     }
 
-    // "재생 중" only once the device reports playing the stream it fetched from the player.
-    void castSaysPlayingOnlyWhenTheDeviceDoes_data()
+    // A password in an smb:// address reaches the mount on gio's input, and nothing else: not
+    // the command line, not the status line, not the favourites in the settings file.
+    void smbPasswordIsNeverShownOrStored()
     {
-        QTest::addColumn<bool>("deviceLoads");
-        QTest::newRow("device plays") << true;
-        QTest::newRow("device refuses") << false;
-    }
-    void castSaysPlayingOnlyWhenTheDeviceDoes()
-    {
-        QFETCH(bool, deviceLoads);
-        QTemporaryDir dir;
-        QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=cast",
-                                  "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
-        QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setPrivateKey(QSslKey(readTestFile(dir.filePath("key.pem")), QSsl::Rsa));
-        tls.setLocalCertificate(QSslCertificate(readTestFile(dir.filePath("cert.pem"))));
-        QSslServer device;
-        device.setSslConfiguration(tls);
-        QVERIFY(device.listen(QHostAddress::LocalHost));
-        qputenv("VELMORAN_CAST_PORT", QByteArray::number(device.serverPort()));
-        const auto unset = qScopeGuard([] { qunsetenv("VELMORAN_CAST_PORT"); });
-
-        FakeEngine engine = makeFakeEngine(true);
-        engine.fake->properties.insert(QStringLiteral("path"),
-                                       writeTestFile(dir.filePath("film.mp4"), QByteArray(300 * 1024, 'x') + "end"));
-
-        // The device: starts the receiver on LAUNCH; on LOAD fetches the stream's last bytes by
-        // range, as a player seeking would, and plays when they are right.
-        QNetworkAccessManager network;
-        QByteArray buffer;
-        QUrl streamUrl;
-        QPointer<QSslSocket> castPeer;
-        connect(&device, &QSslServer::pendingConnectionAvailable, this, [&] {
-            auto *peer = static_cast<QSslSocket *>(device.nextPendingConnection());
-            castPeer = peer;
-            auto reply = [peer](const QJsonObject &payload) {
-                const QByteArray body = CastProtocol::encode({"receiver-0", "sender-velmoran", "urn:x-cast:com.google.cast.media",
-                                                              QJsonDocument(payload).toJson()});
-                QByteArray frame(4, '\0');
-                qToBigEndian(quint32(body.size()), frame.data());
-                peer->write(frame + body);
-            };
-            connect(peer, &QSslSocket::readyRead, this, [&, peer, reply] {
-                buffer += peer->readAll();
-                for (quint32 size; buffer.size() >= 4 && buffer.size() >= 4 + (size = qFromBigEndian<quint32>(buffer.data()));) {
-                    const auto message = CastProtocol::decode(buffer.mid(4, size));
-                    buffer.remove(0, 4 + size);
-                    QVERIFY(message);
-                    const QJsonObject request = QJsonDocument::fromJson(message->payload).object();
-                    if (request["type"] == "LAUNCH")
-                        reply({{"type", "RECEIVER_STATUS"}, {"status", QJsonObject{{"applications", QJsonArray{
-                                   QJsonObject{{"appId", request["appId"]}, {"transportId", "web-7"}}}}}}});
-                    if (request["type"] != "LOAD" || message->destination != "web-7")
-                        continue;
-                    if (!deviceLoads) {
-                        reply({{"type", "LOAD_FAILED"}});
-                        continue;
-                    }
-                    streamUrl = QUrl(request["media"]["contentId"].toString());
-                    QNetworkRequest get(streamUrl);
-                    get.setRawHeader("Range", "bytes=-3");
-                    QNetworkReply *stream = network.get(get);
-                    connect(stream, &QNetworkReply::finished, this, [&, stream, reply] {
-                        if (stream->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 206 && stream->readAll() == "end")
-                            reply({{"type", "MEDIA_STATUS"}, {"status", QJsonArray{QJsonObject{{"playerState", "PLAYING"}}}}});
-                    });
-                }
-            });
-        });
-
-        NetworkBrowserWidget page(engine.core.get());
-        page.findChild<QLineEdit *>(QStringLiteral("castIpEdit"))->setText(QStringLiteral("127.0.0.1"));
-        buttonWithText(page, QStringLiteral("캐스팅 시작"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.castStatusText().startsWith(QStringLiteral("스트리밍 URL")), 10000);
-        QCOMPARE(page.castStatusText().contains(QStringLiteral("재생 중입니다")), deviceLoads);
-        if (!deviceLoads)
-            return;
-
-        // The device closes the cast: the player's file is no longer offered on the network.
-        castPeer->disconnectFromHost();
-        QTRY_COMPARE(page.castStatusText(), QStringLiteral("캐스팅이 끝났습니다."));
-        QNetworkReply *again = network.get(QNetworkRequest(streamUrl));
-        QTRY_VERIFY(again->isFinished());
-        QCOMPARE(again->error(), QNetworkReply::ConnectionRefusedError);
+        QTemporaryDir bin;
+        const QString seen = bin.filePath(QStringLiteral("seen"));
+        writeTestFile(bin.filePath(QStringLiteral("gio")),
+                      "#!/bin/sh\necho \"$*\" > '" + seen.toUtf8() + "'\nprintf 'Password: '\nread answer\n"
+                      "[ \"$answer\" = 's3cret' ] || exit 2\n"
+                      "/bin/mkdir -p \"$XDG_RUNTIME_DIR/gvfs/smb-share:server=nas,share=media,user=kim\"\n",
+                      -1, true);
+        qputenv("PATH", bin.path().toUtf8());
+        QDir(runtime_.filePath(QStringLiteral("gvfs"))).removeRecursively();
+        {
+            NetworkBrowserWidget page(nullptr);
+            page.findChild<QListWidget *>()->clear();
+            QSignalSpy opened(&page, &NetworkBrowserWidget::openFileRequested);
+            auto *path = page.findChild<QLineEdit *>(QStringLiteral("smbPathEdit"));
+            path->setText(QStringLiteral("smb://kim:s3cret@nas/media/film.mkv"));
+            buttonWithText(page, QStringLiteral("즐겨찾기 추가"))->click();
+            buttonWithText(page, QStringLiteral("열기"))->click();
+            QVERIFY(opened.wait(5000));
+            QCOMPARE(opened.first().first().toString(),
+                     runtime_.filePath(QStringLiteral("gvfs/smb-share:server=nas,share=media,user=kim/film.mkv")));
+            QCOMPARE(page.smbStatusText(), QStringLiteral("열기 요청: smb://kim@nas/media/film.mkv"));
+            QVERIFY(!path->text().contains(QStringLiteral("s3cret")));
+            QCOMPARE(readTestFile(seen), QByteArray("mount smb://kim@nas/media\n"));
+        }
+        NetworkBrowserWidget reopened(nullptr);
+        QCOMPARE(reopened.findChild<QListWidget *>()->item(0)->text(), QStringLiteral("smb://kim@nas/media/film.mkv"));
+        QSettings store(QLatin1StringView(AppIdentity::kOrganisation), QLatin1StringView(AppIdentity::kSettingsApplication));
+        QVERIFY(!readTestFile(store.fileName()).contains("s3cret"));
     }
 };
 
