@@ -1,20 +1,29 @@
 // The network page: UNC paths and favourites, smb:// addresses (and their passwords) opened
-// through a GVfs mount, cast-device discovery against fake devices, and the stream server.
-// Casting itself is tried against an independent device in tests/online/tst_cast_device.
+// through a GVfs mount, cast-device discovery against fake devices, the stream server, and
+// casting to a device written by other hands: the castv2 package's TLS server and framing,
+// driven by support/cast-device/device.js. A cast must connect, launch, load and see PLAYING
+// with the device holding the very bytes of the file; the file is served only to that cast,
+// under a secret address on the interface toward the device, and no longer once the cast
+// fails, ends or is stopped; a second cast stops the first on the device first.
+#include "FakeEngineSession.h"
 #include "FakeHttpServer.h"
 #include "TestFiles.h"
 #include "app/AppIdentity.h"
+#include "engine/MpvCore.h"
 #include "online/MediaStreamServer.h"
 #include "settings/CastDiscovery.h"
 #include "settings/NetworkBrowserWidget.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QSettings>
@@ -23,12 +32,74 @@
 #include <QTest>
 #include <QTimer>
 
+namespace {
+// The HTTP status a plain GET of `url` gets; 0 when nothing answers there.
+int statusOf(const QString &url)
+{
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+    return QTest::qWaitFor([&] { return reply->isFinished(); }, 5000)
+               ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
+               : -1;
+}
+} // namespace
+
 class NetworkBrowserTest : public QObject
 {
     Q_OBJECT
 private:
     QTemporaryDir runtime_;
     QByteArray path_ = qgetenv("PATH");
+    QByteArray film_;
+    FakeEngine engine_ = makeFakeEngine(true);
+    QProcess device_;
+    QList<QJsonObject> events_; // what the device reported, in order
+
+    QList<QJsonObject> events(const QString &kind, const QString &type = {}) const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &event : events_)
+            if (event["event"] == kind && (type.isEmpty() || event["type"] == type))
+                found << event;
+        return found;
+    }
+    void cast(NetworkBrowserWidget &page, const QString &file)
+    {
+        engine_.fake->properties.insert(QStringLiteral("path"), writeTestFile(runtime_.filePath(file), film_));
+        page.findChild<QLineEdit *>(QStringLiteral("castIpEdit"))->setText(QStringLiteral("127.0.0.1"));
+        buttonWithText(page, QStringLiteral("캐스팅 시작"))->click();
+    }
+
+    // The device runs from the first cast on. Not a skip without node: CI installs it with
+    // scripts/install-deps.sh --tests, and must run these.
+    bool deviceRunning()
+    {
+        if (device_.state() == QProcess::Running)
+            return true;
+        if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+            return false;
+        for (int i = 0; film_.isEmpty() && i < 40000; ++i)
+            film_ += QByteArray::number(i) + ' ';
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=cast",
+                                                  "-keyout", runtime_.filePath("key.pem"), "-out", runtime_.filePath("cert.pem")});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            return false;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NODE_PATH"), qEnvironmentVariable("VELMORAN_CAST_DEVICE_MODULES"));
+        device_.setProcessEnvironment(environment);
+        device_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        connect(&device_, &QProcess::readyReadStandardOutput, this, [this] {
+            while (device_.canReadLine())
+                events_ << QJsonDocument::fromJson(device_.readLine()).object();
+        });
+        device_.start(QStringLiteral("node"), {qEnvironmentVariable("VELMORAN_CAST_DEVICE_SCRIPT"), runtime_.filePath("key.pem"),
+                                               runtime_.filePath("cert.pem")});
+        if (!QTest::qWaitFor([this] { return !events("listening").isEmpty(); }, 20000))
+            return false;
+        qputenv("VELMORAN_CAST_PORT", QByteArray::number(events("listening").first()["port"].toInt()));
+        return true;
+    }
 
 private slots:
     void initTestCase()
@@ -37,6 +108,11 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
     }
     void cleanup() { qputenv("PATH", path_); }
+    void cleanupTestCase()
+    {
+        device_.kill();
+        device_.waitForFinished(3000);
+    }
 
     void uncPaths_data()
     {
@@ -51,12 +127,13 @@ private slots:
         QTEST(NetworkBrowserWidget::toSmbUrl(typed), "opened");
     }
 
+    // Favourites are kept once and as typed, but never with a password: the settings file is plain text.
     void favouritesAreKeptOnceAsTyped()
     {
         {
             NetworkBrowserWidget page(nullptr);
             page.findChild<QListWidget *>()->clear();
-            for (const char *typed : {"  \\\\nas\\media  ", "\\\\nas\\media", "smb://nas/music", ""}) {
+            for (const char *typed : {"  \\\\nas\\media  ", "\\\\nas\\media", "smb://kim:s3cret@nas/music", ""}) {
                 page.findChild<QLineEdit *>(QStringLiteral("smbPathEdit"))->setText(QString::fromUtf8(typed));
                 buttonWithText(page, QStringLiteral("즐겨찾기 추가"))->click();
             }
@@ -66,14 +143,17 @@ private slots:
         QStringList kept;
         for (int row = 0; row < list->count(); ++row)
             kept << list->item(row)->text();
-        QCOMPARE(kept, (QStringList{"\\\\nas\\media", "smb://nas/music"}));
+        QCOMPARE(kept, (QStringList{"\\\\nas\\media", "smb://kim@nas/music"}));
+        QVERIFY(!readTestFile(QSettings(QLatin1StringView(AppIdentity::kOrganisation),
+                                        QLatin1StringView(AppIdentity::kSettingsApplication)).fileName()).contains("s3cret"));
 
         list->setCurrentRow(0);
         buttonWithText(reopened, QStringLiteral("즐겨찾기 제거"))->click();
         QCOMPARE(NetworkBrowserWidget(nullptr).findChild<QListWidget *>()->count(), 1);
     }
 
-    // What "gio" does decides whether the share's file is opened or the reason is shown.
+    // What "gio" does decides whether the share's file is opened or the reason is shown. The
+    // address's password goes to gio's input only: not its command line, not the status line.
     void smbThroughGvfs_data()
     {
         QTest::addColumn<QByteArray>("gio"); // empty: none on PATH
@@ -84,9 +164,10 @@ private slots:
             << "Connection refused";
         QTest::newRow("mounted without FUSE") << QByteArray("exit 0") << "gvfs-fuse";
         QTest::newRow("mounted")
-            << QByteArray("[ \"$1 $2\" = 'mount smb://nas/my%20media' ] || exit 3\n"
-                          "/bin/mkdir -p \"$XDG_RUNTIME_DIR/gvfs/smb-share:server=nas,share=my media/sub\"")
-            << "gvfs/smb-share:server=nas,share=my media/sub/film 1.mkv";
+            << QByteArray("[ \"$1 $2\" = 'mount smb://kim@nas/my%20media' ] || exit 3\n"
+                          "printf 'Password: '; read answer; [ \"$answer\" = s3cret ] || exit 4\n"
+                          "/bin/mkdir -p \"$XDG_RUNTIME_DIR/gvfs/smb-share:server=nas,share=my media,user=kim/sub\"")
+            << "gvfs/smb-share:server=nas,share=my media,user=kim/sub/film 1.mkv";
     }
     void smbThroughGvfs()
     {
@@ -100,8 +181,9 @@ private slots:
 
         NetworkBrowserWidget page(nullptr);
         QSignalSpy opened(&page, &NetworkBrowserWidget::openFileRequested);
-        page.findChild<QLineEdit *>(QStringLiteral("smbPathEdit"))->setText(QStringLiteral("\\\\nas\\my media\\sub\\film 1.mkv"));
+        page.findChild<QLineEdit *>(QStringLiteral("smbPathEdit"))->setText(QStringLiteral("\\\\kim:s3cret@nas\\my media\\sub\\film 1.mkv"));
         buttonWithText(page, QStringLiteral("열기"))->click();
+        QVERIFY(!page.smbStatusText().contains(QStringLiteral("s3cret")));
         if (expected.startsWith(QLatin1String("gvfs/"))) {
             QVERIFY(opened.wait(5000));
             QCOMPARE(opened.first().first().toString(), runtime_.filePath(expected));
@@ -220,38 +302,60 @@ private slots:
         delete reply;
     }
 
-    // A password in an smb:// address reaches the mount on gio's input, and nothing else: not
-    // the command line, not the status line, not the favourites in the settings file.
-    void smbPasswordIsNeverShownOrStored()
+    void castPlaysAndStops()
     {
-        QTemporaryDir bin;
-        const QString seen = bin.filePath(QStringLiteral("seen"));
-        writeTestFile(bin.filePath(QStringLiteral("gio")),
-                      "#!/bin/sh\necho \"$*\" > '" + seen.toUtf8() + "'\nprintf 'Password: '\nread answer\n"
-                      "[ \"$answer\" = 's3cret' ] || exit 2\n"
-                      "/bin/mkdir -p \"$XDG_RUNTIME_DIR/gvfs/smb-share:server=nas,share=media,user=kim\"\n",
-                      -1, true);
-        qputenv("PATH", bin.path().toUtf8());
-        QDir(runtime_.filePath(QStringLiteral("gvfs"))).removeRecursively();
-        {
-            NetworkBrowserWidget page(nullptr);
-            page.findChild<QListWidget *>()->clear();
-            QSignalSpy opened(&page, &NetworkBrowserWidget::openFileRequested);
-            auto *path = page.findChild<QLineEdit *>(QStringLiteral("smbPathEdit"));
-            path->setText(QStringLiteral("smb://kim:s3cret@nas/media/film.mkv"));
-            buttonWithText(page, QStringLiteral("즐겨찾기 추가"))->click();
-            buttonWithText(page, QStringLiteral("열기"))->click();
-            QVERIFY(opened.wait(5000));
-            QCOMPARE(opened.first().first().toString(),
-                     runtime_.filePath(QStringLiteral("gvfs/smb-share:server=nas,share=media,user=kim/film.mkv")));
-            QCOMPARE(page.smbStatusText(), QStringLiteral("열기 요청: smb://kim@nas/media/film.mkv"));
-            QVERIFY(!path->text().contains(QStringLiteral("s3cret")));
-            QCOMPARE(readTestFile(seen), QByteArray("mount smb://kim@nas/media\n"));
-        }
-        NetworkBrowserWidget reopened(nullptr);
-        QCOMPARE(reopened.findChild<QListWidget *>()->item(0)->text(), QStringLiteral("smb://kim@nas/media/film.mkv"));
-        QSettings store(QLatin1StringView(AppIdentity::kOrganisation), QLatin1StringView(AppIdentity::kSettingsApplication));
-        QVERIFY(!readTestFile(store.fileName()).contains("s3cret"));
+        QVERIFY2(deviceRunning(), "the cast device did not start (node, npm install of castv2, openssl)");
+        NetworkBrowserWidget page(engine_.core.get());
+        cast(page, QStringLiteral("film.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(page.castStatusText().contains(QStringLiteral("재생 중입니다")), 20000);
+        // The device took the whole file from the player, by an address nobody could guess, and
+        // the player answered its ping on the heartbeat channel.
+        const QJsonObject fetched = events("fetched").value(0);
+        QCOMPARE(fetched["sha256"].toString().toLatin1(), QCryptographicHash::hash(film_, QCryptographicHash::Sha256).toHex());
+        QVERIFY(!events("message", "PONG").isEmpty());
+        QUrl stream(fetched["url"].toString());
+        QCOMPARE(stream.host(), QStringLiteral("127.0.0.1")); // the connection's own address toward the device
+        QVERIFY2(stream.path().size() > 30, qPrintable(stream.path()));
+        QUrl otherInterface = stream;
+        otherInterface.setHost(QStringLiteral("127.0.0.2"));
+        QCOMPARE(statusOf(otherInterface.toString()), 0);
+
+        buttonWithText(page, QStringLiteral("캐스팅 중지"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(page.castStatusText(), QStringLiteral("캐스팅을 중지했습니다."), 10000);
+        QTRY_COMPARE(events("message", "STOP").size(), 2); // the media and the receiver
+        QCOMPARE(statusOf(stream.toString()), 0);
+    }
+
+    void aRefusedCastServesNothing()
+    {
+        QVERIFY2(deviceRunning(), "the cast device did not start (node, npm install of castv2, openssl)");
+        NetworkBrowserWidget page(engine_.core.get());
+        cast(page, QStringLiteral("film.mkv"));
+        QTRY_VERIFY_WITH_TIMEOUT(page.castStatusText().startsWith(QStringLiteral("Cast 프로토콜 전송 실패")), 20000);
+        // The address the device was given no longer answers, and none is offered for a manual try.
+        const QString offered = events("message", "LOAD").last()["url"].toString();
+        QCOMPARE(statusOf(offered), 0);
+        QVERIFY(!page.castStatusText().contains(QStringLiteral("http://")));
+    }
+
+    void aSecondCastStopsTheFirstAndAnEndStopsServing()
+    {
+        QVERIFY2(deviceRunning(), "the cast device did not start (node, npm install of castv2, openssl)");
+        NetworkBrowserWidget page(engine_.core.get());
+        events_.clear();
+        cast(page, QStringLiteral("film.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(events("fetched").size() == 1 && page.castStatusText().contains(QStringLiteral("재생 중")), 20000);
+        cast(page, QStringLiteral("film.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(events("fetched").size() == 2 && page.castStatusText().contains(QStringLiteral("재생 중")), 20000);
+        // The first sender stopped its receiver and left before the second one launched.
+        const auto at = [this](const QString &type, int nth) { return events_.indexOf(events("message", type).value(nth)); };
+        QVERIFY(at("STOP", 0) >= 0 && at("LAUNCH", 1) > at("STOP", 0));
+        const QString first = events("fetched").first()["url"].toString(), second = events("fetched").last()["url"].toString();
+        QCOMPARE(statusOf(first), 404); // the new cast has a server, and a secret, of its own
+
+        device_.write("finish\n"); // the film is over on the device
+        QTRY_COMPARE_WITH_TIMEOUT(page.castStatusText(), QStringLiteral("캐스팅이 끝났습니다."), 10000);
+        QCOMPARE(statusOf(second), 0);
     }
 };
 
