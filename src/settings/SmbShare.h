@@ -16,13 +16,17 @@ namespace SmbShare {
 struct Location {
     QString server;
     QString share;
-    QString user; // empty: none given
-    QString rest; // path inside the share, decoded, without a leading "/"
+    QString user;     // empty: none given
+    QString password; // empty: none given; kept in memory for the mount only
+    QString rest;     // path inside the share, decoded, without a leading "/"
 };
 
 // The server, share and path of an smb:// address; nothing for any other text or an address
 // without a share.
 std::optional<Location> parse(const QString &url);
+// The text with the password of an "smb://user:password@host/…" address (or the same in a UNC
+// path) taken out, everything else as it was: what may be shown or stored.
+QString withoutPassword(const QString &text);
 // The share's folder as GVfs's FUSE daemon names it.
 QString fuseShareFolder(const Location &location, const QString &runtimeDir);
 // The share's folder, or its lower-case spelling when only that exists (GVfs keeps the
@@ -56,9 +60,12 @@ private:
     void fail(const QString &reason);
     void reportPath();
     void stopProcess();
+    void answerPrompt();
 
     QProcess *process_ = nullptr;
     QTimer *timeout_ = nullptr;
     SmbShare::Location location_;
     QString runtimeDir_;
+    QByteArray output_;
+    bool passwordGiven_ = false;
 };

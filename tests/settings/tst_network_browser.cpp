@@ -1,32 +1,48 @@
-// The network page: UNC paths and favourites, smb:// addresses opened through a GVfs mount,
-// cast-device discovery against fake devices, and what a cast request reports.
+// The network page: UNC paths and favourites, smb:// addresses (and their passwords) opened
+// through a GVfs mount, cast-device discovery against fake devices, the stream server, and
+// casting to a device written by other hands: the castv2 package's TLS server and framing,
+// driven by support/cast-device/device.js. A cast must connect, launch, load and see PLAYING
+// with the device holding the very bytes of the file; the file is served only to that cast,
+// under a secret address on the interface toward the device, and no longer once the cast
+// fails, ends or is stopped; a second cast stops the first on the device first.
 #include "FakeEngineSession.h"
 #include "FakeHttpServer.h"
 #include "TestFiles.h"
-#include "online/CastSession.h"
+#include "app/AppIdentity.h"
+#include "engine/MpvCore.h"
 #include "online/MediaStreamServer.h"
 #include "settings/CastDiscovery.h"
 #include "settings/NetworkBrowserWidget.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPointer>
-#include <QProcess>
-#include <QSslKey>
-#include <QSslServer>
-#include <QSslSocket>
-#include <QtEndian>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+// The HTTP status a plain GET of `url` gets; 0 when nothing answers there.
+int statusOf(const QString &url)
+{
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+    return QTest::qWaitFor([&] { return reply->isFinished(); }, 5000)
+               ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
+               : -1;
+}
+} // namespace
 
 class NetworkBrowserTest : public QObject
 {
@@ -34,6 +50,56 @@ class NetworkBrowserTest : public QObject
 private:
     QTemporaryDir runtime_;
     QByteArray path_ = qgetenv("PATH");
+    QByteArray film_;
+    FakeEngine engine_ = makeFakeEngine(true);
+    QProcess device_;
+    QList<QJsonObject> events_; // what the device reported, in order
+
+    QList<QJsonObject> events(const QString &kind, const QString &type = {}) const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &event : events_)
+            if (event["event"] == kind && (type.isEmpty() || event["type"] == type))
+                found << event;
+        return found;
+    }
+    void cast(NetworkBrowserWidget &page, const QString &file)
+    {
+        engine_.fake->properties.insert(QStringLiteral("path"), writeTestFile(runtime_.filePath(file), film_));
+        page.findChild<QLineEdit *>(QStringLiteral("castIpEdit"))->setText(QStringLiteral("127.0.0.1"));
+        buttonWithText(page, QStringLiteral("캐스팅 시작"))->click();
+    }
+
+    // The device runs from the first cast on. Not a skip without node: CI installs it with
+    // scripts/install-deps.sh --tests, and must run these.
+    bool deviceRunning()
+    {
+        if (device_.state() == QProcess::Running)
+            return true;
+        if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+            return false;
+        for (int i = 0; film_.isEmpty() && i < 40000; ++i)
+            film_ += QByteArray::number(i) + ' ';
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=cast",
+                                                  "-keyout", runtime_.filePath("key.pem"), "-out", runtime_.filePath("cert.pem")});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            return false;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NODE_PATH"), qEnvironmentVariable("VELMORAN_CAST_DEVICE_MODULES"));
+        device_.setProcessEnvironment(environment);
+        device_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        connect(&device_, &QProcess::readyReadStandardOutput, this, [this] {
+            while (device_.canReadLine())
+                events_ << QJsonDocument::fromJson(device_.readLine()).object();
+        });
+        device_.start(QStringLiteral("node"), {qEnvironmentVariable("VELMORAN_CAST_DEVICE_SCRIPT"), runtime_.filePath("key.pem"),
+                                               runtime_.filePath("cert.pem")});
+        if (!QTest::qWaitFor([this] { return !events("listening").isEmpty(); }, 20000))
+            return false;
+        qputenv("VELMORAN_CAST_PORT", QByteArray::number(events("listening").first()["port"].toInt()));
+        return true;
+    }
 
 private slots:
     void initTestCase()
@@ -42,6 +108,11 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
     }
     void cleanup() { qputenv("PATH", path_); }
+    void cleanupTestCase()
+    {
+        device_.kill();
+        device_.waitForFinished(3000);
+    }
 
     void uncPaths_data()
     {
@@ -56,12 +127,13 @@ private slots:
         QTEST(NetworkBrowserWidget::toSmbUrl(typed), "opened");
     }
 
+    // Favourites are kept once and as typed, but never with a password: the settings file is plain text.
     void favouritesAreKeptOnceAsTyped()
     {
         {
             NetworkBrowserWidget page(nullptr);
             page.findChild<QListWidget *>()->clear();
-            for (const char *typed : {"  \\\\nas\\media  ", "\\\\nas\\media", "smb://nas/music", ""}) {
+            for (const char *typed : {"  \\\\nas\\media  ", "\\\\nas\\media", "smb://kim:s3cret@nas/music", ""}) {
                 page.findChild<QLineEdit *>(QStringLiteral("smbPathEdit"))->setText(QString::fromUtf8(typed));
                 buttonWithText(page, QStringLiteral("즐겨찾기 추가"))->click();
             }
@@ -71,14 +143,17 @@ private slots:
         QStringList kept;
         for (int row = 0; row < list->count(); ++row)
             kept << list->item(row)->text();
-        QCOMPARE(kept, (QStringList{"\\\\nas\\media", "smb://nas/music"}));
+        QCOMPARE(kept, (QStringList{"\\\\nas\\media", "smb://kim@nas/music"}));
+        QVERIFY(!readTestFile(QSettings(QLatin1StringView(AppIdentity::kOrganisation),
+                                        QLatin1StringView(AppIdentity::kSettingsApplication)).fileName()).contains("s3cret"));
 
         list->setCurrentRow(0);
         buttonWithText(reopened, QStringLiteral("즐겨찾기 제거"))->click();
         QCOMPARE(NetworkBrowserWidget(nullptr).findChild<QListWidget *>()->count(), 1);
     }
 
-    // What "gio" does decides whether the share's file is opened or the reason is shown.
+    // What "gio" does decides whether the share's file is opened or the reason is shown. The
+    // address's password goes to gio's input only: not its command line, not the status line.
     void smbThroughGvfs_data()
     {
         QTest::addColumn<QByteArray>("gio"); // empty: none on PATH
@@ -89,9 +164,10 @@ private slots:
             << "Connection refused";
         QTest::newRow("mounted without FUSE") << QByteArray("exit 0") << "gvfs-fuse";
         QTest::newRow("mounted")
-            << QByteArray("[ \"$1 $2\" = 'mount smb://nas/my%20media' ] || exit 3\n"
-                          "/bin/mkdir -p \"$XDG_RUNTIME_DIR/gvfs/smb-share:server=nas,share=my media/sub\"")
-            << "gvfs/smb-share:server=nas,share=my media/sub/film 1.mkv";
+            << QByteArray("[ \"$1 $2\" = 'mount smb://kim@nas/my%20media' ] || exit 3\n"
+                          "printf 'Password: '; read answer; [ \"$answer\" = s3cret ] || exit 4\n"
+                          "/bin/mkdir -p \"$XDG_RUNTIME_DIR/gvfs/smb-share:server=nas,share=my media,user=kim/sub\"")
+            << "gvfs/smb-share:server=nas,share=my media,user=kim/sub/film 1.mkv";
     }
     void smbThroughGvfs()
     {
@@ -105,8 +181,9 @@ private slots:
 
         NetworkBrowserWidget page(nullptr);
         QSignalSpy opened(&page, &NetworkBrowserWidget::openFileRequested);
-        page.findChild<QLineEdit *>(QStringLiteral("smbPathEdit"))->setText(QStringLiteral("\\\\nas\\my media\\sub\\film 1.mkv"));
+        page.findChild<QLineEdit *>(QStringLiteral("smbPathEdit"))->setText(QStringLiteral("\\\\kim:s3cret@nas\\my media\\sub\\film 1.mkv"));
         buttonWithText(page, QStringLiteral("열기"))->click();
+        QVERIFY(!page.smbStatusText().contains(QStringLiteral("s3cret")));
         if (expected.startsWith(QLatin1String("gvfs/"))) {
             QVERIFY(opened.wait(5000));
             QCOMPARE(opened.first().first().toString(), runtime_.filePath(expected));
@@ -189,17 +266,19 @@ private slots:
             QCOMPARE(server->requests().size(), 1);
     }
 
+    // Only the secret address answers; ranges as a seeking device asks for them.
     void streamServerRanges_data()
     {
-        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("path"); // "secret": the server's own
         QTest::addColumn<QByteArray>("range"); // empty: none
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("whole") << "/stream" << QByteArray() << 200 << QByteArray("abcdefghij");
-        QTest::newRow("middle") << "/stream" << QByteArray("bytes=1-3") << 206 << QByteArray("bcd");
-        QTest::newRow("last two") << "/stream" << QByteArray("bytes=-2") << 206 << QByteArray("ij");
-        QTest::newRow("open end") << "/stream" << QByteArray("bytes=8-") << 206 << QByteArray("ij");
-        QTest::newRow("past the end") << "/stream" << QByteArray("bytes=10-") << 416 << QByteArray();
+        QTest::newRow("whole") << "secret" << QByteArray() << 200 << QByteArray("abcdefghij");
+        QTest::newRow("middle") << "secret" << QByteArray("bytes=1-3") << 206 << QByteArray("bcd");
+        QTest::newRow("last two") << "secret" << QByteArray("bytes=-2") << 206 << QByteArray("ij");
+        QTest::newRow("open end") << "secret" << QByteArray("bytes=8-") << 206 << QByteArray("ij");
+        QTest::newRow("past the end") << "secret" << QByteArray("bytes=10-") << 416 << QByteArray();
+        QTest::newRow("the plain stream path") << "/stream" << QByteArray() << 404 << QByteArray();
         QTest::newRow("other path") << "/etc/passwd" << QByteArray() << 404 << QByteArray();
     }
     void streamServerRanges()
@@ -208,9 +287,12 @@ private slots:
         QFETCH(QByteArray, range);
         QTemporaryDir dir;
         MediaStreamServer server;
-        QVERIFY(server.serve(writeTestFile(dir.filePath("a.mp3"), "abcdefghij")));
+        QVERIFY(server.serve(writeTestFile(dir.filePath("a.mp3"), "abcdefghij"), QHostAddress::LocalHost));
+        QUrl url(server.streamUrl());
+        if (path != u"secret")
+            url.setPath(path);
         QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path)));
+        QNetworkRequest request(url);
         if (!range.isEmpty())
             request.setRawHeader("Range", range);
         QNetworkReply *reply = network.get(request);
@@ -220,92 +302,52 @@ private slots:
         delete reply;
     }
 
-    // "재생 중" only once the device reports playing the stream it fetched from the player.
-    void castSaysPlayingOnlyWhenTheDeviceDoes_data()
+    // A cast plays, a second one stops it on the device before it starts, and the film's end
+    // ends the second.
+    void castsFollowOneAnother()
     {
-        QTest::addColumn<bool>("deviceLoads");
-        QTest::newRow("device plays") << true;
-        QTest::newRow("device refuses") << false;
+        QVERIFY2(deviceRunning(), "the cast device did not start (node, npm install of castv2, openssl)");
+        NetworkBrowserWidget page(engine_.core.get());
+        cast(page, QStringLiteral("film.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(page.castStatusText().contains(QStringLiteral("재생 중입니다")), 20000);
+        // The device took the whole file from the player, by an address nobody could guess, and
+        // the player answered its ping on the heartbeat channel.
+        const QJsonObject fetched = events("fetched").value(0);
+        QCOMPARE(fetched["sha256"].toString().toLatin1(), QCryptographicHash::hash(film_, QCryptographicHash::Sha256).toHex());
+        QVERIFY(!events("message", "PONG").isEmpty());
+        QUrl stream(fetched["url"].toString());
+        QCOMPARE(stream.host(), QStringLiteral("127.0.0.1")); // the connection's own address toward the device
+        QVERIFY2(stream.path().size() > 30, qPrintable(stream.path()));
+        stream.setHost(QStringLiteral("127.0.0.2"));
+        QCOMPARE(statusOf(stream.toString()), 0); // served on that interface only
+
+        cast(page, QStringLiteral("film.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(events("fetched").size() == 2 && page.castStatusText().contains(QStringLiteral("재생 중")), 20000);
+        const auto at = [this](const QString &type, int nth) { return events_.indexOf(events("message", type).value(nth)); };
+        QVERIFY(at("STOP", 0) >= 0 && at("LAUNCH", 1) > at("STOP", 0));
+        QCOMPARE(statusOf(fetched["url"].toString()), 404); // the new cast has a server, and a secret, of its own
+        device_.write("finish\n"); // the film is over on the device
+        QTRY_COMPARE_WITH_TIMEOUT(page.castStatusText(), QStringLiteral("캐스팅이 끝났습니다."), 10000);
+        QCOMPARE(statusOf(events("fetched").last()["url"].toString()), 0);
     }
-    void castSaysPlayingOnlyWhenTheDeviceDoes()
+
+    // A refused cast and a stopped one leave nothing served, and offer no address for a manual try.
+    void refusedAndStoppedCastsServeNothing()
     {
-        QFETCH(bool, deviceLoads);
-        QTemporaryDir dir;
-        QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=cast",
-                                  "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
-        QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setPrivateKey(QSslKey(readTestFile(dir.filePath("key.pem")), QSsl::Rsa));
-        tls.setLocalCertificate(QSslCertificate(readTestFile(dir.filePath("cert.pem"))));
-        QSslServer device;
-        device.setSslConfiguration(tls);
-        QVERIFY(device.listen(QHostAddress::LocalHost));
-        qputenv("VELMORAN_CAST_PORT", QByteArray::number(device.serverPort()));
-        const auto unset = qScopeGuard([] { qunsetenv("VELMORAN_CAST_PORT"); });
+        QVERIFY2(deviceRunning(), "the cast device did not start (node, npm install of castv2, openssl)");
+        NetworkBrowserWidget page(engine_.core.get());
+        cast(page, QStringLiteral("film.mkv"));
+        QTRY_VERIFY_WITH_TIMEOUT(page.castStatusText().startsWith(QStringLiteral("Cast 프로토콜 전송 실패")), 20000);
+        QVERIFY(!page.castStatusText().contains(QStringLiteral("http://")));
+        QCOMPARE(statusOf(events("message", "LOAD").last()["url"].toString()), 0);
 
-        FakeEngine engine = makeFakeEngine(true);
-        engine.fake->properties.insert(QStringLiteral("path"),
-                                       writeTestFile(dir.filePath("film.mp4"), QByteArray(300 * 1024, 'x') + "end"));
-
-        // The device: starts the receiver on LAUNCH; on LOAD fetches the stream's last bytes by
-        // range, as a player seeking would, and plays when they are right.
-        QNetworkAccessManager network;
-        QByteArray buffer;
-        QUrl streamUrl;
-        QPointer<QSslSocket> castPeer;
-        connect(&device, &QSslServer::pendingConnectionAvailable, this, [&] {
-            auto *peer = static_cast<QSslSocket *>(device.nextPendingConnection());
-            castPeer = peer;
-            auto reply = [peer](const QJsonObject &payload) {
-                const QByteArray body = CastProtocol::encode({"receiver-0", "sender-velmoran", "urn:x-cast:com.google.cast.media",
-                                                              QJsonDocument(payload).toJson()});
-                QByteArray frame(4, '\0');
-                qToBigEndian(quint32(body.size()), frame.data());
-                peer->write(frame + body);
-            };
-            connect(peer, &QSslSocket::readyRead, this, [&, peer, reply] {
-                buffer += peer->readAll();
-                for (quint32 size; buffer.size() >= 4 && buffer.size() >= 4 + (size = qFromBigEndian<quint32>(buffer.data()));) {
-                    const auto message = CastProtocol::decode(buffer.mid(4, size));
-                    buffer.remove(0, 4 + size);
-                    QVERIFY(message);
-                    const QJsonObject request = QJsonDocument::fromJson(message->payload).object();
-                    if (request["type"] == "LAUNCH")
-                        reply({{"type", "RECEIVER_STATUS"}, {"status", QJsonObject{{"applications", QJsonArray{
-                                   QJsonObject{{"appId", request["appId"]}, {"transportId", "web-7"}}}}}}});
-                    if (request["type"] != "LOAD" || message->destination != "web-7")
-                        continue;
-                    if (!deviceLoads) {
-                        reply({{"type", "LOAD_FAILED"}});
-                        continue;
-                    }
-                    streamUrl = QUrl(request["media"]["contentId"].toString());
-                    QNetworkRequest get(streamUrl);
-                    get.setRawHeader("Range", "bytes=-3");
-                    QNetworkReply *stream = network.get(get);
-                    connect(stream, &QNetworkReply::finished, this, [&, stream, reply] {
-                        if (stream->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 206 && stream->readAll() == "end")
-                            reply({{"type", "MEDIA_STATUS"}, {"status", QJsonArray{QJsonObject{{"playerState", "PLAYING"}}}}});
-                    });
-                }
-            });
-        });
-
-        NetworkBrowserWidget page(engine.core.get());
-        page.findChild<QLineEdit *>(QStringLiteral("castIpEdit"))->setText(QStringLiteral("127.0.0.1"));
-        buttonWithText(page, QStringLiteral("캐스팅 시작"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.castStatusText().startsWith(QStringLiteral("스트리밍 URL")), 10000);
-        QCOMPARE(page.castStatusText().contains(QStringLiteral("재생 중입니다")), deviceLoads);
-        if (!deviceLoads)
-            return;
-
-        // The device closes the cast: the player's file is no longer offered on the network.
-        castPeer->disconnectFromHost();
-        QTRY_COMPARE(page.castStatusText(), QStringLiteral("캐스팅이 끝났습니다."));
-        QNetworkReply *again = network.get(QNetworkRequest(streamUrl));
-        QTRY_VERIFY(again->isFinished());
-        QCOMPARE(again->error(), QNetworkReply::ConnectionRefusedError);
+        events_.clear();
+        cast(page, QStringLiteral("film.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(page.castStatusText().contains(QStringLiteral("재생 중입니다")), 20000);
+        buttonWithText(page, QStringLiteral("캐스팅 중지"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(page.castStatusText(), QStringLiteral("캐스팅을 중지했습니다."), 10000);
+        QTRY_COMPARE(events("message", "STOP").size(), 2); // the media and the receiver
+        QCOMPARE(statusOf(events("fetched").last()["url"].toString()), 0);
     }
 };
 
